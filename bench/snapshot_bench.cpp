@@ -78,8 +78,12 @@ void Command(benchmark::State& state, std::vector<std::string> argv) {
     }
 }
 
-std::unique_ptr<ConnectionTableSource> OpenDiag() { return OpenSockDiagTableSource(); }
-std::unique_ptr<ConnectionTableSource> OpenProc() { return OpenProcNetTableSource(); }
+std::unique_ptr<ConnectionTableSource> OpenDiag() {
+    return OpenSockDiagTableSource();
+}
+std::unique_ptr<ConnectionTableSource> OpenProc() {
+    return OpenProcNetTableSource();
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // linkscope-dump: takes snapshots of the connection tables and prints the last one, one
 // tab-separated line per record, TCP records first, in array order:
-//   protocol state LocalAddr LocalPort RemoteAddr RemotePort PID ExeName ExePath Description Company
+//   protocol state LocalAddr LocalPort RemoteAddr RemotePort PID ExeName ExePath Description
+//   Company
 // Tabs, line breaks and backslashes inside a text are written as \t, \n and \\ so that every
 // record stays on one line.
 //
@@ -22,7 +23,8 @@ struct Options {
 };
 
 [[noreturn]] void Usage(const char* problem) {
-    std::fprintf(stderr, "linkscope-dump: %s\nusage: linkscope-dump [--source=diag|proc] [--repeat=N]\n",
+    std::fprintf(stderr,
+                 "linkscope-dump: %s\nusage: linkscope-dump [--source=diag|proc] [--repeat=N]\n",
                  problem);
     std::exit(2);
 }
@@ -51,10 +53,17 @@ Options ParseOptions(int argc, char** argv) {
 void PutEscaped(std::string& out, const std::string& text) {
     for (const char c : text) {
         switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -75,7 +84,8 @@ void PutRecord(std::string& out, const char* protocol, const File_Rec& record) {
 // True when the table could be read at least in part.
 bool Report(const char* table, TableReadStatus status, const std::string& error) {
     if (status == TableReadStatus::Unreadable) {
-        std::fprintf(stderr, "linkscope-dump: cannot read the %s table: %s\n", table, error.c_str());
+        std::fprintf(stderr, "linkscope-dump: cannot read the %s table: %s\n", table,
+                     error.c_str());
         return false;
     }
     if (status == TableReadStatus::Partial) {
@@ -94,7 +104,8 @@ int main(int argc, char** argv) {
     SystemProcessIdentity identity;
     SnapshotReport report;
     for (long i = 0; i < options.repeat; ++i) {
-        const auto tables = options.use_proc_net ? OpenProcNetTableSource() : OpenSockDiagTableSource();
+        const auto tables =
+            options.use_proc_net ? OpenProcNetTableSource() : OpenSockDiagTableSource();
         report = BuildConnectionTables(*tables, identity, TcpRecords, UdpRecords);
     }
     const bool tcp_read = Report("TCP", report.tcp_status, report.tcp_error);

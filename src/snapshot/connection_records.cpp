@@ -41,7 +41,7 @@ struct ProcessIdentity {
 
 // Looks each PID up once per snapshot; every row of a process gets the same texts.
 class IdentityCache {
-public:
+  public:
     IdentityCache(ProcessIdentitySource& source, const ProcessSnapshot& processes)
         : source_(source), processes_(processes) {}
 
@@ -58,7 +58,7 @@ public:
         return it->second;
     }
 
-private:
+  private:
     ProcessIdentitySource& source_;
     const ProcessSnapshot& processes_;
     std::unordered_map<uint32_t, ProcessIdentity> by_pid_;
@@ -75,8 +75,7 @@ void FillOwner(File_Rec& record, uint32_t pid, IdentityCache& identities) {
 
 }  // namespace
 
-SnapshotReport BuildConnectionTables(ConnectionTableSource& tables,
-                                     ProcessIdentitySource& identity,
+SnapshotReport BuildConnectionTables(ConnectionTableSource& tables, ProcessIdentitySource& identity,
                                      std::vector<File_Rec>& tcp_records,
                                      std::vector<File_Rec>& udp_records) {
     SnapshotReport report;

@@ -42,8 +42,7 @@ SnapshotReport RefreshConnectionTables();
 
 // Builds a snapshot from the given source and lookups into the given arrays. Identity lookups are
 // made once per distinct PID; the results are the ones a lookup per row would give.
-SnapshotReport BuildConnectionTables(ConnectionTableSource& tables,
-                                     ProcessIdentitySource& identity,
+SnapshotReport BuildConnectionTables(ConnectionTableSource& tables, ProcessIdentitySource& identity,
                                      std::vector<File_Rec>& tcp_records,
                                      std::vector<File_Rec>& udp_records);
 

@@ -7,7 +7,7 @@
 
 // The per-process lookups a snapshot needs, behind one interface so that tests can supply them.
 class ProcessIdentitySource {
-public:
+  public:
     virtual ~ProcessIdentitySource() = default;
 
     virtual ProcessSnapshot TakeProcessSnapshot() = 0;
@@ -17,7 +17,7 @@ public:
 
 // The lookups of the running system.
 class SystemProcessIdentity final : public ProcessIdentitySource {
-public:
+  public:
     ProcessSnapshot TakeProcessSnapshot() override { return ::TakeProcessSnapshot(); }
     std::string GetProcessFilePath(uint32_t pid) override { return ::GetProcessFilePath(pid); }
     VersionStrings GetFileVersionStrings(const std::string& file_name) override {

@@ -8,7 +8,7 @@
 
 // The list of running processes as (PID, executable file name) pairs, taken once per snapshot.
 class ProcessSnapshot {
-public:
+  public:
     struct Entry {
         uint32_t pid = 0;
         std::string exe_name;
@@ -22,7 +22,7 @@ public:
     // The name of the first entry with this PID, or nullptr.
     const std::string* FindExeName(uint32_t pid) const;
 
-private:
+  private:
     std::vector<Entry> entries_;
     std::unordered_map<uint32_t, std::size_t> first_index_of_pid_;
     bool taken_ = false;

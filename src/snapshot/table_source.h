@@ -7,7 +7,7 @@
 // Reads the two connection tables for one snapshot. A source lives for one snapshot only, so
 // whatever it needs to find the owning processes is gathered once and shared by both reads.
 class ConnectionTableSource {
-public:
+  public:
     virtual ~ConnectionTableSource() = default;
 
     // Rows in the order of the table; neither read sorts nor filters.

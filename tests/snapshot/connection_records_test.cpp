@@ -21,7 +21,7 @@ UdpTableRow Udp(uint16_t port, uint32_t pid) {
 }
 
 class BuildConnectionTablesTest : public ::testing::Test {
-protected:
+  protected:
     BuildConnectionTablesTest() {
         identity.processes = {{100, "web.exe"}, {200, "db"}, {100, "shadowed.exe"}};
         identity.paths = {{100, "/opt/web/web.exe"}, {200, "/usr/sbin/db"}, {300, "/usr/bin/late"}};
@@ -46,8 +46,8 @@ TEST_F(BuildConnectionTablesTest, FillsEveryFieldOfTcpAndUdpRecords) {
     EXPECT_EQ(tcp[0], (File_Rec{2, "127.0.0.1", "80", "10.1.2.3", "0", "100", "web.exe",
                                 "/opt/web/web.exe", "Web server", "Orvo", ""}));
     ASSERT_EQ(udp.size(), 1u);
-    EXPECT_EQ(udp[0], (File_Rec{0, "0.0.0.0", "53", "", "", "200", "db", "/usr/sbin/db",
-                                "Database", "", ""}));
+    EXPECT_EQ(udp[0], (File_Rec{0, "0.0.0.0", "53", "", "", "200", "db", "/usr/sbin/db", "Database",
+                                "", ""}));
 }
 
 TEST_F(BuildConnectionTablesTest, KeepsTableOrderAndDuplicates) {
@@ -61,7 +61,8 @@ TEST_F(BuildConnectionTablesTest, KeepsTableOrderAndDuplicates) {
 
 TEST_F(BuildConnectionTablesTest, LooksEachProcessUpOnceWithTheResultsOfALookupPerRow) {
     for (int i = 0; i < 50; ++i) {
-        tables.tcp.rows.push_back(Tcp(5, 1, static_cast<uint16_t>(1000 + i), 80, i % 2 ? 100 : 200));
+        tables.tcp.rows.push_back(
+            Tcp(5, 1, static_cast<uint16_t>(1000 + i), 80, i % 2 ? 100 : 200));
         tables.udp.rows.push_back(Udp(static_cast<uint16_t>(2000 + i), i % 3 ? 100 : 300));
     }
     Build();
@@ -69,8 +70,8 @@ TEST_F(BuildConnectionTablesTest, LooksEachProcessUpOnceWithTheResultsOfALookupP
     EXPECT_EQ(identity.snapshots_taken, 1);
     EXPECT_EQ(identity.path_lookups, (std::map<uint32_t, int>{{100, 1}, {200, 1}, {300, 1}}));
     EXPECT_EQ(identity.version_lookups,
-              (std::map<std::string, int>{{"/opt/web/web.exe", 1}, {"/usr/sbin/db", 1},
-                                          {"/usr/bin/late", 1}}));
+              (std::map<std::string, int>{
+                  {"/opt/web/web.exe", 1}, {"/usr/sbin/db", 1}, {"/usr/bin/late", 1}}));
 
     const ProcessSnapshot processes(identity.processes);
     auto expect_per_row_identity = [&](const File_Rec& record) {

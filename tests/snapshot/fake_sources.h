@@ -8,7 +8,7 @@
 
 // A table source that hands out rows the test chose.
 class FakeTableSource final : public ConnectionTableSource {
-public:
+  public:
     TableRead<TcpTableRow> tcp;
     TableRead<UdpTableRow> udp;
     int tcp_reads = 0;
@@ -26,7 +26,7 @@ public:
 
 // Process lookups from fixed tables, counting how often each is asked.
 class FakeIdentity final : public ProcessIdentitySource {
-public:
+  public:
     std::vector<ProcessSnapshot::Entry> processes;
     bool snapshot_fails = false;
     std::map<uint32_t, std::string> paths;

@@ -56,9 +56,15 @@ std::vector<File_Rec> TcpWith(const Snapshot& snapshot, const std::string& local
     return found;
 }
 
-std::string OwnPid() { return std::to_string(getpid()); }
-std::string OwnExePath() { return std::filesystem::canonical("/proc/self/exe").string(); }
-std::string OwnExeName() { return std::filesystem::path(OwnExePath()).filename().string(); }
+std::string OwnPid() {
+    return std::to_string(getpid());
+}
+std::string OwnExePath() {
+    return std::filesystem::canonical("/proc/self/exe").string();
+}
+std::string OwnExeName() {
+    return std::filesystem::path(OwnExePath()).filename().string();
+}
 
 // Polls fresh snapshots until one shows the wanted TCP record; connection teardown on loopback
 // takes a moment to reach every state.
@@ -174,8 +180,8 @@ TEST_P(LiveSnapshotTest, RefreshesLeakNoDescriptors) {
 INSTANTIATE_TEST_SUITE_P(BothSources, LiveSnapshotTest, ::testing::ValuesIn(kSources),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Both sources must describe the same sockets identically; only the ones this test owns are
-// compared, as the rest of the system may change between the two reads.
+// Both sources must describe the same sockets identically; only the ones held by this test and
+// its child are compared, as the rest of the system may change between the two reads.
 TEST(LiveSnapshotSources, GiveTheSameRecordsForTheSameSockets) {
     const TestSocket listener = TestSocket::Listener();
     const TestSocket client = TestSocket::ConnectTo(listener.LocalPort());
@@ -183,16 +189,12 @@ TEST(LiveSnapshotSources, GiveTheSameRecordsForTheSameSockets) {
     const TestSocket udp = TestSocket::Bound(SOCK_DGRAM);
     SocketHolder holder(LINKSCOPE_SOCKET_HOLDER, 3, 2);
 
-    const std::vector<std::string> ports = {
-        listener.LocalPortText(), client.LocalPortText(), udp.LocalPortText(),
-        std::to_string(holder.listener_port), std::to_string(holder.udp_port)};
+    const std::string holder_pid = std::to_string(holder.process.Pid());
     auto ours = [&](Snapshot snapshot) {
         std::vector<File_Rec> records;
         for (auto* table : {&snapshot.tcp, &snapshot.udp}) {
             for (File_Rec& r : *table) {
-                const bool our_port = std::find(ports.begin(), ports.end(), r.LocalPort) != ports.end() ||
-                                      std::find(ports.begin(), ports.end(), r.RemotePort) != ports.end();
-                if (r.LocalAddr == "127.0.0.1" && our_port) {
+                if (r.PID == OwnPid() || r.PID == holder_pid) {
                     records.push_back(std::move(r));
                 }
             }
@@ -205,9 +207,9 @@ TEST(LiveSnapshotSources, GiveTheSameRecordsForTheSameSockets) {
     };
     const auto from_diag = ours(Take(kSources[0].open));
     const auto from_proc = ours(Take(kSources[1].open));
-    // Ours: listener and both ends; the holder's listener, three clients and three accepted ends;
-    // our UDP socket and the holder's first one.
-    EXPECT_EQ(from_diag.size(), 3u + 7u + 2u);
+    // Ours: a listener, both ends and a UDP socket; the holder's: a listener, three clients,
+    // three accepted ends and two UDP sockets.
+    EXPECT_EQ(from_diag.size(), 4u + 9u);
     EXPECT_EQ(from_diag, from_proc);
 }
 
@@ -219,17 +221,18 @@ TEST(LiveSnapshotSources, ProcessThatEndedBeforeTheLookupsGivesEmptyIdentity) {
     }  // killed and reaped here
 
     class OneRow final : public ConnectionTableSource {
-    public:
+      public:
         explicit OneRow(uint32_t pid) : pid_(pid) {}
         TableRead<TcpTableRow> ReadTcpTable() override {
             TableRead<TcpTableRow> read;
             read.rows = {TcpTableRow{5, AddrFieldFromOctets(127, 0, 0, 1), PortFieldFromHost(1),
-                                     AddrFieldFromOctets(127, 0, 0, 1), PortFieldFromHost(2), pid_}};
+                                     AddrFieldFromOctets(127, 0, 0, 1), PortFieldFromHost(2),
+                                     pid_}};
             return read;
         }
         TableRead<UdpTableRow> ReadUdpTable() override { return {}; }
 
-    private:
+      private:
         uint32_t pid_;
     } source(static_cast<uint32_t>(gone));
     SystemProcessIdentity identity;

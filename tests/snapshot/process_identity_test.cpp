@@ -47,7 +47,7 @@ TEST(ProcessSnapshotOfThisSystem, ListsThisProcessByItsExecutableName) {
 
 // Copies the socket holder under a new name into a fresh folder, so the test controls both.
 class CopiedExecutable : public ::testing::Test {
-protected:
+  protected:
     fs::path Copy(const std::string& name) {
         folder_ = fs::temp_directory_path() / ("linkscope-exe-" + std::to_string(getpid()));
         fs::create_directories(folder_);
@@ -57,7 +57,7 @@ protected:
     }
     ~CopiedExecutable() override { fs::remove_all(folder_); }
 
-private:
+  private:
     fs::path folder_;
 };
 

@@ -15,7 +15,7 @@ namespace {
 
 // Builds datagrams laid out as the kernel sends a sock_diag dump answer.
 class Datagram {
-public:
+  public:
     Datagram& Socket(uint8_t family, uint8_t kernel_state, const char* src, uint16_t sport,
                      const char* dst, uint16_t dport, uint32_t inode) {
         inet_diag_msg message{};
@@ -50,7 +50,7 @@ public:
     }
     std::vector<std::byte>& Bytes() { return bytes_; }
 
-private:
+  private:
     std::vector<std::byte> bytes_;
 };
 
@@ -112,9 +112,9 @@ TEST(DecodeSockDiag, TruncatedMessagesStopTheWalk) {
         std::size_t keep_bytes;
         std::size_t rows;
     };
-    for (const Case c : {Case{"second header cut", one_message + 8, 1},
-                         Case{"second body cut", two.Bytes().size() - 1, 1},
-                         Case{"first header cut", 3, 0}}) {
+    for (const Case c :
+         {Case{"second header cut", one_message + 8, 1},
+          Case{"second body cut", two.Bytes().size() - 1, 1}, Case{"first header cut", 3, 0}}) {
         SCOPED_TRACE(c.what);
         std::vector<TcpTableRow> rows;
         const auto bytes = std::span<const std::byte>(two.Bytes()).first(c.keep_bytes);

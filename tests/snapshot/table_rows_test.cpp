@@ -11,7 +11,7 @@ namespace {
 
 // A raw table as the IP Helper calls hand it out: a row count, then rows of little-endian words.
 class RawTable {
-public:
+  public:
     RawTable(uint32_t declared_rows, std::size_t stride, std::size_t rows_present)
         : bytes_(4 + stride * rows_present), stride_(stride) {
         PutWord(0, declared_rows);
@@ -29,7 +29,7 @@ public:
     std::size_t RowStart(std::size_t row) const { return 4 + row * stride_; }
     std::span<const std::byte> Bytes() const { return bytes_; }
 
-private:
+  private:
     std::vector<std::byte> bytes_;
     std::size_t stride_;
 };

@@ -16,7 +16,7 @@ extern char** environ;
 // A child process started without a shell, whose standard input and output are pipes; it is
 // ended and reaped when the object goes.
 class ChildProcess {
-public:
+  public:
     explicit ChildProcess(const std::vector<std::string>& argv) {
         int to_child[2];
         int from_child[2];
@@ -76,7 +76,7 @@ public:
         return status;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int stdin_ = -1;
     FILE* stdout_ = nullptr;
@@ -87,7 +87,8 @@ struct SocketHolder {
     explicit SocketHolder(const std::string& executable, int tcp_pairs = 1, int udp = 1)
         : process({executable, "--tcp-pairs", std::to_string(tcp_pairs), "--udp",
                    std::to_string(udp)}) {
-        if (std::sscanf(process.ReadLine().c_str(), "ready %u %u", &listener_port, &udp_port) != 2) {
+        if (std::sscanf(process.ReadLine().c_str(), "ready %u %u", &listener_port, &udp_port) !=
+            2) {
             throw std::runtime_error("socket_holder did not start");
         }
     }

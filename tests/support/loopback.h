@@ -12,7 +12,7 @@
 
 // Real loopback sockets for tests, closed when they go out of scope.
 class TestSocket {
-public:
+  public:
     TestSocket() = default;
     explicit TestSocket(int fd) : fd_(fd) {
         if (fd_ < 0) {
@@ -67,7 +67,7 @@ public:
     }
     TestSocket Accept() const { return TestSocket(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)); }
 
-private:
+  private:
     static sockaddr_in Loopback(uint16_t port) {
         sockaddr_in addr{};
         addr.sin_family = AF_INET;

@@ -13,7 +13,7 @@
 // Small RAII helpers for walking /proc, where every entry may vanish between two calls.
 
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
@@ -37,13 +37,13 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
 // A directory stream that owns its descriptor.
 class DirStream {
-public:
+  public:
     // Takes ownership of dir_fd whether or not the stream could be made.
     explicit DirStream(UniqueFd dir_fd) {
         if (dir_fd.Valid()) {
@@ -70,7 +70,7 @@ public:
         return entry ? entry->d_name : nullptr;
     }
 
-private:
+  private:
     DIR* dir_ = nullptr;
 };
 

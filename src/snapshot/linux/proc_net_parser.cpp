@@ -80,14 +80,14 @@ std::optional<SocketLine> ParseSocketLine(std::string_view line) {
     const auto& f = *fields;
     // f[0] "12:", f[1] local, f[2] remote, f[3] state, f[4..8] queues, timers, uid, f[9] inode
     unsigned slot = 0;
-    if (f[0].size() < 2 || f[0].back() != ':' || !ParseWhole(f[0].substr(0, f[0].size() - 1), slot, 10)) {
+    if (f[0].size() < 2 || f[0].back() != ':' ||
+        !ParseWhole(f[0].substr(0, f[0].size() - 1), slot, 10)) {
         return std::nullopt;
     }
     SocketLine socket;
     if (!ParseEndpoint(f[1], socket.local_addr, socket.local_port) ||
-        !ParseEndpoint(f[2], socket.remote_addr, socket.remote_port) ||
-        !IsHexDigits(f[3], 2) || !ParseWhole(f[3], socket.kernel_state, 16) ||
-        !ParseWhole(f[9], socket.inode, 10)) {
+        !ParseEndpoint(f[2], socket.remote_addr, socket.remote_port) || !IsHexDigits(f[3], 2) ||
+        !ParseWhole(f[3], socket.kernel_state, 16) || !ParseWhole(f[9], socket.inode, 10)) {
         return std::nullopt;
     }
     return socket;

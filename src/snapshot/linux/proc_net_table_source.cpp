@@ -40,9 +40,8 @@ TableText ReadTableText(const std::string& path) {
                 table.status = used == 0 ? TableReadStatus::Unreadable : TableReadStatus::Partial;
                 table.error = path + ": " + std::strerror(errno);
                 // A line cut by the failed read could carry a wrong inode: keep whole lines only.
-                table.text.resize(table.text.rfind('\n') == std::string::npos
-                                      ? 0
-                                      : table.text.rfind('\n') + 1);
+                table.text.resize(
+                    table.text.rfind('\n') == std::string::npos ? 0 : table.text.rfind('\n') + 1);
             }
             return table;
         }
@@ -51,7 +50,7 @@ TableText ReadTableText(const std::string& path) {
 }
 
 class ProcNetTableSource final : public ConnectionTableSource {
-public:
+  public:
     explicit ProcNetTableSource(std::string proc_root) : proc_root_(std::move(proc_root)) {}
 
     TableRead<TcpTableRow> ReadTcpTable() override {
@@ -61,7 +60,7 @@ public:
         return Read<UdpTableRow>("/net/udp", ParseProcNetUdp);
     }
 
-private:
+  private:
     template <typename Row, typename Parse>
     TableRead<Row> Read(const char* table_path, Parse parse) {
         const SocketOwners& owners = Owners();

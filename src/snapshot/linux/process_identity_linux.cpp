@@ -66,16 +66,16 @@ ProcessSnapshot TakeProcessSnapshot() {
             continue;
         }
         const auto exe_path = ExePathAt(proc.Fd(), name);
-        entries.push_back({*pid, exe_path ? BaseName(*exe_path) : NameWithoutExeLink(proc.Fd(), name)});
+        entries.push_back(
+            {*pid, exe_path ? BaseName(*exe_path) : NameWithoutExeLink(proc.Fd(), name)});
     }
     return ProcessSnapshot(std::move(entries));
 }
 
 std::string GetProcessFilePath(uint32_t pid) {
-    char pid_name[16];
-    std::snprintf(pid_name, sizeof pid_name, "%u", pid);
-    const UniqueFd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return ExePathAt(proc.Get(), pid_name).value_or(std::string());
+    char pid_path[24];
+    std::snprintf(pid_path, sizeof pid_path, "/proc/%u", pid);
+    return ExePathAt(AT_FDCWD, pid_path).value_or(std::string());
 }
 
 void GetFileVersionStrings(const std::string& file_name, std::string& company,

@@ -46,14 +46,16 @@ DumpStep WalkDatagram(std::span<const std::byte> datagram, OnSocket on_socket) {
                 on_socket(message);
             }
         }
-        datagram = datagram.subspan(std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len),
-                                                          datagram.size()));
+        datagram =
+            datagram.subspan(std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size()));
     }
     return {DumpProgress::More, {}};
 }
 
 // The kernel's __be16 and __be32 fields are already in network order, as the rows keep them.
-uint32_t PortField(__be16 port) { return static_cast<uint16_t>(port); }
+uint32_t PortField(__be16 port) {
+    return static_cast<uint16_t>(port);
+}
 
 }  // namespace
 

@@ -19,7 +19,9 @@ namespace {
 // as the other table source and the Windows tables have no such rows.
 constexpr uint32_t kAllStates = (1u << 13) - 1;
 
-std::string Describe(const char* step) { return std::string("sock_diag ") + step + ": " + std::strerror(errno); }
+std::string Describe(const char* step) {
+    return std::string("sock_diag ") + step + ": " + std::strerror(errno);
+}
 
 // One dump request over a fresh netlink socket, closed when the read ends.
 template <typename Row, typename Decode>
@@ -80,8 +82,8 @@ TableRead<Row> Dump(uint8_t protocol, const SocketOwners& owners, Decode decode)
             read.error = "sock_diag: answer larger than the receive buffer";
             return read;
         }
-        const DumpStep step =
-            decode(std::span<const std::byte>(buffer, static_cast<std::size_t>(got)), owners, read.rows);
+        const DumpStep step = decode(
+            std::span<const std::byte>(buffer, static_cast<std::size_t>(got)), owners, read.rows);
         switch (step.progress) {
             case DumpProgress::More:
                 break;
@@ -89,7 +91,8 @@ TableRead<Row> Dump(uint8_t protocol, const SocketOwners& owners, Decode decode)
                 return read;
             case DumpProgress::Error:
             case DumpProgress::Truncated:
-                read.status = read.rows.empty() ? TableReadStatus::Unreadable : TableReadStatus::Partial;
+                read.status =
+                    read.rows.empty() ? TableReadStatus::Unreadable : TableReadStatus::Partial;
                 read.error = step.error;
                 return read;
         }
@@ -97,7 +100,7 @@ TableRead<Row> Dump(uint8_t protocol, const SocketOwners& owners, Decode decode)
 }
 
 class SockDiagTableSource final : public ConnectionTableSource {
-public:
+  public:
     TableRead<TcpTableRow> ReadTcpTable() override {
         return Dump<TcpTableRow>(IPPROTO_TCP, Owners(), DecodeSockDiagTcp);
     }
@@ -105,7 +108,7 @@ public:
         return Dump<UdpTableRow>(IPPROTO_UDP, Owners(), DecodeSockDiagUdp);
     }
 
-private:
+  private:
     // Built at the first read and shared by the second: one walk of /proc per snapshot.
     const SocketOwners& Owners() {
         if (!owners_) {

@@ -41,7 +41,8 @@ void AddSocketsOfProcess(int proc_fd, const char* pid_name, uint32_t pid,
         if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) {
             continue;
         }
-        const auto inode = SocketInodeOfLink(std::string_view(link, static_cast<std::size_t>(length)));
+        const auto inode =
+            SocketInodeOfLink(std::string_view(link, static_cast<std::size_t>(length)));
         if (!inode) {
             continue;
         }

@@ -7,7 +7,7 @@
 // Which process holds each socket inode, from one walk of every /proc/PID/fd folder (the way
 // `ss -p` maps sockets to processes). Built once per snapshot.
 class SocketOwners {
-public:
+  public:
     SocketOwners() = default;
     explicit SocketOwners(std::unordered_map<uint64_t, uint32_t> owner_of_inode)
         : owner_of_inode_(std::move(owner_of_inode)) {}
@@ -19,6 +19,6 @@ public:
     uint32_t OwnerOf(uint64_t inode) const;
     std::size_t Size() const { return owner_of_inode_.size(); }
 
-private:
+  private:
     std::unordered_map<uint64_t, uint32_t> owner_of_inode_;
 };
