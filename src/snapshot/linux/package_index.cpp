@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string_view>
@@ -138,6 +140,7 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// Field names are ASCII letters, for which setting bit 5 folds case.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return (x | 0x20) == (y | 0x20);
@@ -335,28 +338,34 @@ struct Owner {
     VersionStrings texts;
 };
 
-// The keys begin with well-mixed hash bits, so one counting pass over their top bits leaves
-// buckets of a few keys each; that is several times faster than sorting the whole array.
-std::vector<uint64_t> SortHashKeys(const std::vector<uint64_t>& keys) {
-    constexpr int kBucketBits = 16;
+// Sorts in place by first dealing the keys into buckets by their top bits (well mixed, as they
+// come from the hash), then sorting each small bucket: about twice as fast as std::sort here,
+// and unlike a sorted copy it touches no new memory.
+void SortHashKeys(std::vector<uint64_t>& keys) {
+    constexpr int kBucketBits = 13;
     constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
     const auto bucket_of = [](uint64_t key) { return key >> (64 - kBucketBits); };
 
-    // bounds[b] ends up as the first position of bucket b; bounds[kBuckets] is the end.
-    std::vector<std::size_t> bounds(kBuckets + 1, 0);
+    std::vector<std::size_t> starts(kBuckets + 1, 0);
     for (const uint64_t key : keys) {
-        ++bounds[bucket_of(key)];
+        ++starts[bucket_of(key) + 1];
     }
-    std::partial_sum(bounds.begin(), bounds.end(), bounds.begin());
-    std::vector<uint64_t> sorted(keys.size());
-    for (const uint64_t key : keys) {
-        sorted[--bounds[bucket_of(key)]] = key;
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    // Each misplaced key is swapped straight into the next free slot of its own bucket.
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+        while (next[bucket] < starts[bucket + 1]) {
+            uint64_t key = keys[next[bucket]];
+            for (std::size_t home = bucket_of(key); home != bucket; home = bucket_of(key)) {
+                std::swap(key, keys[next[home]++]);
+            }
+            keys[next[bucket]++] = key;
+        }
     }
     for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
-        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(bounds[bucket]),
-                  sorted.begin() + static_cast<std::ptrdiff_t>(bounds[bucket + 1]));
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(starts[bucket]),
+                  keys.begin() + static_cast<std::ptrdiff_t>(starts[bucket + 1]));
     }
-    return sorted;
 }
 
 bool ListContains(const std::string& list_path, std::string_view path, std::vector<char>& buffer) {
@@ -426,15 +435,14 @@ struct PackageIndex::State {
         }
 
         // Paths average about 60 bytes; reserving from the byte count saves the copies and page
-        // faults of growing the vector step by step.
+        // faults of growing the vector step by step. Unused reserve is never touched, so it
+        // costs address space only, and a rebuild reuses the capacity.
         keys.reserve(list_bytes / 48);
         owner_bits = std::max(1, static_cast<int>(std::bit_width(owners.size())));
         for (std::size_t owner = 0; owner < owners.size(); ++owner) {
             IndexListFile(info_fd, owners[owner].list_file, owner);
         }
-        // The sorted copy is allocated to size, so dropping the unsorted one also drops the
-        // slack left by growing it.
-        keys = SortHashKeys(keys);
+        SortHashKeys(keys);
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
 
