@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// A program icon drawn at whatever size is asked for, for systems whose icon theme has none.
+QIcon DrawnExecutableIcon();
