@@ -152,21 +152,25 @@ bool ConnectionListModel::IsHiddenLocal(const TMyRec& row) const {
 }
 
 void ConnectionListModel::RemoveRows(const std::vector<bool>& keep) {
-    // From the back, one notice per run of removed rows, so earlier indexes stay valid.
-    for (int last = static_cast<int>(rows_.size()) - 1; last >= 0;) {
-        if (keep[last]) {
-            --last;
-            continue;
+    // The rows that go are first moved behind the others and then removed as one block: one
+    // notice each instead of moving the rest of the list once for every gap.
+    std::vector<MergeRow> order;
+    order.reserve(rows_.size());
+    for (const bool kept : {true, false}) {
+        for (uint32_t i = 0; i < rows_.size(); ++i) {
+            if (keep[i] == kept) {
+                order.push_back({rows_[i].get(), i, false});
+            }
         }
-        int first = last;
-        while (first > 0 && !keep[first - 1]) {
-            --first;
-        }
-        beginRemoveRows({}, first, last);
-        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
-        endRemoveRows();
-        last = first - 1;
     }
+    const auto kept_rows = static_cast<int>(std::count(keep.begin(), keep.end(), true));
+    if (kept_rows == static_cast<int>(rows_.size())) {
+        return;
+    }
+    Reorder(order);
+    beginRemoveRows({}, kept_rows, static_cast<int>(rows_.size()) - 1);
+    rows_.resize(static_cast<std::size_t>(kept_rows));
+    endRemoveRows();
 }
 
 void ConnectionListModel::AppendRows(std::vector<std::unique_ptr<TMyRec>> added) {
@@ -179,36 +183,43 @@ void ConnectionListModel::AppendRows(std::vector<std::unique_ptr<TMyRec>> added)
     endInsertRows();
 }
 
-void ConnectionListModel::ApplyOrder(std::vector<MergeRow>& order) {
-    std::stable_sort(order.begin(), order.end(), MergeOrder(sort_));
-    std::vector<const TMyRec*> new_order;
-    new_order.reserve(order.size());
-    for (const MergeRow& placed : order) {
-        new_order.push_back(placed.row);
+std::vector<ConnectionListModel::MergeRow> ConnectionListModel::CurrentOrder(
+    uint32_t first_appended) const {
+    std::vector<MergeRow> order;
+    order.reserve(rows_.size());
+    for (uint32_t i = 0; i < rows_.size(); ++i) {
+        order.push_back({rows_[i].get(), i, i >= first_appended});
     }
-    Reorder(new_order);
+    return order;
 }
 
-void ConnectionListModel::Reorder(const std::vector<const TMyRec*>& new_order) {
+void ConnectionListModel::SortOrder(std::vector<MergeRow>& order, uint32_t first_appended) const {
+    const MergeOrder before(sort_);
+    const auto appended = order.begin() + first_appended;
+    // Between refreshes the list stays sorted, so usually only the new rows need sorting and
+    // merging in.
+    if (std::is_sorted(order.begin(), appended, before)) {
+        std::sort(appended, order.end(), before);  // no ties: the sequence decides them
+        std::inplace_merge(order.begin(), appended, order.end(), before);
+    } else {
+        std::stable_sort(order.begin(), order.end(), before);
+    }
+}
+
+void ConnectionListModel::Reorder(const std::vector<MergeRow>& order) {
     bool unchanged = true;
-    for (std::size_t i = 0; i < new_order.size() && unchanged; ++i) {
-        unchanged = rows_[i].get() == new_order[i];
+    for (std::size_t i = 0; i < order.size() && unchanged; ++i) {
+        unchanged = order[i].sequence == i;
     }
     if (unchanged) {
         return;
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::unordered_map<const TMyRec*, int> old_row_of;
-    old_row_of.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        old_row_of.emplace(rows_[i].get(), static_cast<int>(i));
-    }
     std::vector<int> new_row_of(rows_.size());
     std::vector<std::unique_ptr<TMyRec>> sorted(rows_.size());
-    for (std::size_t i = 0; i < new_order.size(); ++i) {
-        const int old_row = old_row_of.at(new_order[i]);
-        new_row_of[old_row] = static_cast<int>(i);
-        sorted[i] = std::move(rows_[old_row]);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        new_row_of[order[i].sequence] = static_cast<int>(i);
+        sorted[i] = std::move(rows_[order[i].sequence]);
     }
     rows_ = std::move(sorted);
     const QModelIndexList from = persistentIndexList();
@@ -252,12 +263,8 @@ void ConnectionListModel::FillConnectionList() {
 
     const uint32_t existing = static_cast<uint32_t>(rows_.size());
     AppendRows(std::move(added));
-    std::vector<MergeRow> order;
-    order.reserve(rows_.size());
-    for (uint32_t i = 0; i < rows_.size(); ++i) {
-        order.push_back({rows_[i].get(), i, i >= existing});
-    }
-    std::stable_sort(order.begin(), order.end(), MergeOrder(sort_));
+    std::vector<MergeRow> order = CurrentOrder(existing);
+    SortOrder(order, existing);
 
     // The row selected is the one that stood first just before the final sort: the last row
     // appended sat where an empty row sorts (first ascending unless other rows have an empty
@@ -277,12 +284,7 @@ void ConnectionListModel::FillConnectionList() {
         to_select = other_goes_first ? first_other : last_appended;
     }
 
-    std::vector<const TMyRec*> new_order;
-    new_order.reserve(order.size());
-    for (const MergeRow& placed : order) {
-        new_order.push_back(placed.row);
-    }
-    Reorder(new_order);
+    Reorder(order);
     if (to_select != nullptr) {
         SelectAndFocus(RowOf(to_select));
     }
@@ -295,11 +297,29 @@ void ConnectionListModel::RefreshConnectionList() {
     RecordMatcher tcp_matcher(*setup_.tcp_records, RowProtocol::Tcp);
     RecordMatcher udp_matcher(*setup_.udp_records, RowProtocol::Udp);
 
+    auto matcher_of = [&](const TMyRec& row) -> RecordMatcher& {
+        return row.Protocol == kProtocolTcp ? tcp_matcher : udp_matcher;
+    };
+    // Rows and records lie all over memory: hashing every row first lets the walk load the
+    // records it will need a few rows ahead.
+    constexpr std::size_t kLookAhead = 8;
+    std::vector<uint64_t> key_hashes(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (i + kLookAhead < rows_.size()) {
+            __builtin_prefetch(rows_[i + kLookAhead].get());
+        }
+        key_hashes[i] = matcher_of(*rows_[i]).KeyHash(*rows_[i]);
+    }
+
     std::vector<bool> keep(rows_.size(), false);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (i + kLookAhead < rows_.size()) {
+            matcher_of(*rows_[i + kLookAhead]).Prefetch(key_hashes[i + kLookAhead]);
+        }
         TMyRec& row = *rows_[i];
         if (row.Protocol == kProtocolTcp) {
-            File_Rec* record = IsHiddenLocal(row) ? nullptr : tcp_matcher.FindUntaken(row);
+            File_Rec* record =
+                IsHiddenLocal(row) ? nullptr : tcp_matcher.FindUntaken(row, key_hashes[i]);
             if (record != nullptr) {
                 record->Mark = kMatchedMark;
                 std::string state_name = TcpStateName(record->State);
@@ -311,7 +331,7 @@ void ConnectionListModel::RefreshConnectionList() {
                 }
                 keep[i] = true;
             }
-        } else if (File_Rec* record = udp_matcher.FindUntaken(row)) {
+        } else if (File_Rec* record = udp_matcher.FindUntaken(row, key_hashes[i])) {
             record->Mark = kMatchedMark;
             keep[i] = true;
         }
@@ -345,12 +365,9 @@ void ConnectionListModel::RefreshConnectionList() {
 
     const uint32_t existing = static_cast<uint32_t>(rows_.size());
     AppendRows(std::move(added));
-    std::vector<MergeRow> order;
-    order.reserve(rows_.size());
-    for (uint32_t i = 0; i < rows_.size(); ++i) {
-        order.push_back({rows_[i].get(), i, i >= existing});
-    }
-    ApplyOrder(order);
+    std::vector<MergeRow> order = CurrentOrder(existing);
+    SortOrder(order, existing);
+    Reorder(order);
 
     emit FocusRequested();
     if (SelectedRow() < 0 && !rows_.empty()) {
@@ -365,10 +382,8 @@ void ConnectionListModel::HeaderClicked(int column) {
         return;
     }
     sort_ = clicked;
-    std::vector<MergeRow> order;
-    order.reserve(rows_.size());
-    for (uint32_t i = 0; i < rows_.size(); ++i) {
-        order.push_back({rows_[i].get(), i, false});
-    }
-    ApplyOrder(order);
+    const uint32_t all = static_cast<uint32_t>(rows_.size());
+    std::vector<MergeRow> order = CurrentOrder(all);
+    SortOrder(order, all);
+    Reorder(order);
 }

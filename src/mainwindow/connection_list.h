@@ -72,8 +72,12 @@ class ConnectionListModel : public QAbstractTableModel {
     bool IsHiddenLocal(const TMyRec& row) const;
     void RemoveRows(const std::vector<bool>& keep);
     void AppendRows(std::vector<std::unique_ptr<TMyRec>> added);
-    void ApplyOrder(std::vector<MergeRow>& order);
-    void Reorder(const std::vector<const TMyRec*>& new_order);
+    // Rows in list order; those from first_appended on were appended by this fill or refresh.
+    std::vector<MergeRow> CurrentOrder(uint32_t first_appended) const;
+    // The one sort of a fill or refresh.
+    void SortOrder(std::vector<MergeRow>& order, uint32_t first_appended) const;
+    // Moves the rows into that order and tells views where each went.
+    void Reorder(const std::vector<MergeRow>& order);
     void SetCounters(int app_count);
 
     ConnectionListSetup setup_;

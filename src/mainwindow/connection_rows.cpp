@@ -109,8 +109,18 @@ std::string CellText(const TMyRec& row, int column) {
 }
 
 int CompareSortText(std::string_view a, std::string_view b) {
+    // Sorting compares mostly equal names, so equal bytes are passed over before any folding.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t pos = 0; pos < common; ++pos) {
+        if (a[pos] != b[pos]) {
+            const int difference = FoldedByte(a, pos) - FoldedByte(b, pos);
+            if (difference != 0) {
+                return difference;
+            }
+        }
+    }
     const std::size_t length = std::max(a.size(), b.size());
-    for (std::size_t pos = 0; pos < length; ++pos) {
+    for (std::size_t pos = common; pos < length; ++pos) {
         const int difference = FoldedByte(a, pos) - FoldedByte(b, pos);
         if (difference != 0) {
             return difference;

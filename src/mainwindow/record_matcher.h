@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "connection_records.h"
@@ -15,17 +14,25 @@ class RecordMatcher {
   public:
     RecordMatcher(std::vector<File_Rec>& records, RowProtocol protocol);
 
+    uint64_t KeyHash(const TMyRec& row) const;
+    // Starts loading what FindUntaken will read for this hash; rows and records are spread over
+    // memory, and a refresh of many rows mostly waits for them.
+    void Prefetch(uint64_t key_hash) const;
     // The first untaken record with the row's keys, or nullptr.
-    File_Rec* FindUntaken(const TMyRec& row);
+    File_Rec* FindUntaken(const TMyRec& row, uint64_t key_hash);
 
   private:
-    uint64_t HashOf(const std::string& pid, const std::string& local_addr,
-                    const std::string& local_port, const std::string& remote_addr,
-                    const std::string& remote_port) const;
+    struct Slot {
+        uint64_t hash;
+        uint32_t first;  // record index, or kEmpty
+    };
+
+    // The slot holding this hash, or the empty slot where it would go.
+    std::size_t SlotIndexOf(uint64_t hash) const;
 
     std::vector<File_Rec>& records_;
     RowProtocol protocol_;
-    std::unordered_map<uint64_t, uint32_t> first_with_hash_;
+    std::vector<Slot> slots_;                    // open addressing, a power of two long
     std::vector<uint32_t> next_with_same_hash_;  // in record order
 };
 
