@@ -54,6 +54,10 @@ std::string GetProcessFilePath(uint32_t pid);
 void GetFileVersionStrings(const std::string& file_name, std::string& company,
                            std::string& description);
 
+// The folder of the operating system's own programs; ending a process whose file lies there asks
+// for confirmation first.
+std::string GetSystemDirectory();
+
 // An opaque handle to the privileges of a process (a token on Windows, a capability state on
 // Linux); pointer-sized on both.
 using TokenHandle = void*;

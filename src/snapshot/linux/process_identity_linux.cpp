@@ -91,3 +91,5 @@ void GetFileVersionStrings(const std::string& file_name, std::string& company,
     company = std::move(strings.company);
     description = std::move(strings.description);
 }
+
+std::string GetSystemDirectory() { return "/usr/sbin"; }
