@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,12 +29,45 @@ std::string ProbeInChild(const std::string& name) {
     return probe.ReadLine();
 }
 
-TEST(SingleInstanceMarkerTest, FirstHolderSeesNone) {
+// The mark is a lock file where the user has a runtime folder, an abstract socket where not;
+// every case runs with both.
+class SingleInstanceMarkerTest : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        saved_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        had_ = std::getenv("XDG_RUNTIME_DIR") != nullptr;
+        if (GetParam()) {
+            char folder[] = "/tmp/linkscope-runtime-XXXXXX";
+            ASSERT_NE(mkdtemp(folder), nullptr);
+            runtime_ = folder;
+            setenv("XDG_RUNTIME_DIR", folder, 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    void TearDown() override {
+        had_ ? setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+        if (!runtime_.empty()) {
+            std::filesystem::remove_all(runtime_);
+        }
+    }
+
+  private:
+    std::string saved_;
+    bool had_ = false;
+    std::string runtime_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Marks, SingleInstanceMarkerTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "RuntimeFolderLock" : "AbstractSocket");
+});
+
+TEST_P(SingleInstanceMarkerTest, FirstHolderSeesNone) {
     const SingleInstanceMarker marker(UniqueName());
     EXPECT_FALSE(marker.AnotherInstanceRuns());
 }
 
-TEST(SingleInstanceMarkerTest, MarkerInAnotherProcessSeesTheHolder) {
+TEST_P(SingleInstanceMarkerTest, MarkerInAnotherProcessSeesTheHolder) {
     const std::string name = UniqueName();
     const SingleInstanceMarker holder(name);
     ASSERT_FALSE(holder.AnotherInstanceRuns());
@@ -41,7 +76,7 @@ TEST(SingleInstanceMarkerTest, MarkerInAnotherProcessSeesTheHolder) {
     EXPECT_EQ(ProbeInChild(name), "another\n");
 }
 
-TEST(SingleInstanceMarkerTest, MarkGoesWithTheMarker) {
+TEST_P(SingleInstanceMarkerTest, MarkGoesWithTheMarker) {
     const std::string name = UniqueName();
     {
         const SingleInstanceMarker holder(name);
@@ -51,7 +86,7 @@ TEST(SingleInstanceMarkerTest, MarkGoesWithTheMarker) {
     EXPECT_FALSE(SingleInstanceMarker(name).AnotherInstanceRuns());
 }
 
-TEST(SingleInstanceMarkerTest, MarkGoesWhenTheHolderIsKilled) {
+TEST_P(SingleInstanceMarkerTest, MarkGoesWhenTheHolderIsKilled) {
     const std::string name = UniqueName();
     ChildProcess holder({LINKSCOPE_SINGLE_INSTANCE_PROBE, name, "--hold"});
     ASSERT_EQ(holder.ReadLine(), "none\n");
@@ -64,7 +99,7 @@ TEST(SingleInstanceMarkerTest, MarkGoesWhenTheHolderIsKilled) {
     EXPECT_FALSE(SingleInstanceMarker(name).AnotherInstanceRuns());
 }
 
-TEST(SingleInstanceMarkerTest, ProgramsStartedByTheHolderDoNotKeepTheMark) {
+TEST_P(SingleInstanceMarkerTest, ProgramsStartedByTheHolderDoNotKeepTheMark) {
     const std::string name = UniqueName();
     auto holder = std::make_unique<SingleInstanceMarker>(name);
     ChildProcess started_later({LINKSCOPE_SINGLE_INSTANCE_PROBE, UniqueName(), "--hold"});
@@ -75,14 +110,14 @@ TEST(SingleInstanceMarkerTest, ProgramsStartedByTheHolderDoNotKeepTheMark) {
     EXPECT_FALSE(SingleInstanceMarker(name).AnotherInstanceRuns());
 }
 
-TEST(SingleInstanceMarkerTest, OtherNamesAreIndependent) {
+TEST_P(SingleInstanceMarkerTest, OtherNamesAreIndependent) {
     const std::string name = UniqueName();
     const SingleInstanceMarker holder(name);
     EXPECT_EQ(ProbeInChild(name + "x"), "none\n");
     EXPECT_EQ(ProbeInChild(name.substr(0, name.size() - 1)), "none\n");
 }
 
-TEST(SingleInstanceMarkerTest, OtherUsersAreNotBlocked) {
+TEST_P(SingleInstanceMarkerTest, OtherUsersAreNotBlocked) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to start a process as another user";
     }
@@ -92,9 +127,9 @@ TEST(SingleInstanceMarkerTest, OtherUsersAreNotBlocked) {
     EXPECT_EQ(other_user.ReadLine(), "none\n");
 }
 
-TEST(SingleInstanceMarkerTest, MarkThatCannotBeSetMeansRunningAlone) {
-    // Longer than any socket name can be.
-    const std::string name = UniqueName() + std::string(200, 'n');
+TEST_P(SingleInstanceMarkerTest, MarkThatCannotBeSetMeansRunningAlone) {
+    // Longer than any socket or file name can be.
+    const std::string name = UniqueName() + std::string(300, 'n');
     const SingleInstanceMarker first(name);
     EXPECT_FALSE(first.AnotherInstanceRuns());
     EXPECT_EQ(ProbeInChild(name), "none\n");
