@@ -1,6 +1,9 @@
 #include "socket_owners.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "proc_dir.h"
 
@@ -56,15 +59,47 @@ void AddSocketsOfProcess(int proc_fd, const char* pid_name, uint32_t pid,
 }  // namespace
 
 SocketOwners SocketOwners::Scan(const std::string& proc_root) {
-    std::unordered_map<uint64_t, uint32_t> owners;
-    owners.reserve(4096);
     DirStream proc(UniqueFd(::open(proc_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!proc.Valid()) {
         return SocketOwners();
     }
+    std::vector<std::pair<uint32_t, std::string>> processes;
     while (const char* name = proc.Next()) {
         if (const auto pid = PidOfEntryName(name)) {
-            AddSocketsOfProcess(proc.Fd(), name, *pid, owners);
+            processes.emplace_back(*pid, name);
+        }
+    }
+
+    // Reading every descriptor link is most of a snapshot's time and almost all of it in the
+    // kernel, so the processes are shared out among the cores; the walk still ends before the
+    // snapshot goes on.
+    constexpr std::size_t kProcessesWorthAThread = 64;
+    const std::size_t workers = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), 4), 1,
+        std::max<std::size_t>(processes.size() / kProcessesWorthAThread, 1));
+    std::vector<std::unordered_map<uint64_t, uint32_t>> found(workers);
+    auto walk_share = [&](std::size_t share) {
+        found[share].reserve(4096);
+        for (std::size_t i = share; i < processes.size(); i += workers) {
+            AddSocketsOfProcess(proc.Fd(), processes[i].second.c_str(), processes[i].first,
+                                found[share]);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t share = 1; share < workers; ++share) {
+            helpers.emplace_back(walk_share, share);
+        }
+        walk_share(0);
+    }
+
+    std::unordered_map<uint64_t, uint32_t>& owners = found[0];
+    for (std::size_t share = 1; share < workers; ++share) {
+        for (const auto& [inode, pid] : found[share]) {
+            auto [it, inserted] = owners.try_emplace(inode, pid);
+            if (!inserted && pid < it->second) {
+                it->second = pid;
+            }
         }
     }
     return SocketOwners(std::move(owners));
