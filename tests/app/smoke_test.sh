@@ -51,6 +51,20 @@ for candidate in /usr/bin/python3 "$(command -v python3 || true)"; do
 done
 [ -n "$python" ] || fail "no python3 with pyatspi (package python3-pyatspi)"
 
+# The single-instance mark and the connection tables both belong to a network namespace. A
+# private one keeps a PLinkscope the user runs elsewhere from refusing ours, and leaves our own
+# sockets as the only ones listed, so the counters can be checked exactly.
+if [ -z "${LINKSCOPE_SMOKE_ISOLATED:-}" ]; then
+    for isolation in "--net" "--user --map-current-user --net" "--user --map-root-user --net"; do
+        # shellcheck disable=SC2086 # the options are meant to split
+        if unshare $isolation true >/dev/null 2>&1; then
+            LINKSCOPE_SMOKE_ISOLATED=yes exec unshare $isolation -- bash "$0" "$@"
+        fi
+    done
+    log "no private network namespace can be made; running among the machine's own sockets"
+fi
+isolated=${LINKSCOPE_SMOKE_ISOLATED:-no}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/linkscope-smoke.XXXXXX")
 process_groups=()
 
@@ -89,11 +103,17 @@ start_job() {
 
 deadline_passed() { [ "$SECONDS" -ge "$1" ]; }
 
-mkdir -p "$work/home" "$work/run" "$work/home/.config" "$work/home/.cache" "$work/home/.local/share"
+# An ended child stays a zombie until it is waited for, and kill -0 still finds a zombie.
+alive() {
+    [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null
+}
+
+mkdir -p "$work/run" "$work/home/.config" "$work/home/.cache" "$work/home/.local/share"
 chmod 700 "$work/run"
 export HOME="$work/home"
 export XDG_RUNTIME_DIR="$work/run"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_DATA_HOME="$HOME/.local/share"
 export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -106,7 +126,7 @@ import sys
 
 import pyatspi
 
-# Trees and tables can hold thousands of rows; nothing looked for lives inside them.
+# Trees and tables can hold thousands of rows: walks stop at them, only rows() reads one.
 SKIPPED_ROLES = {pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE,
                  pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX}
 
@@ -144,7 +164,6 @@ def colour_in(box):
                               ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
     x11.XGetPixel.restype = ctypes.c_ulong
     x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-    x11.XDestroyImage = None  # a macro in Xlib; the short-lived process frees the image
     display = x11.XOpenDisplay(None)
     if not display:
         raise RuntimeError("cannot open the X display")
@@ -193,6 +212,27 @@ def counters(pid, title):
                 print("net_count_colour=%s" % colour_in(boxes[3]))
                 print("sentence_colour=%s" % colour_in(boxes[0]))
                 return 0
+    return 3
+
+
+def rows(pid, title):
+    """Prints the rows of the connection list in the window titled title, one a line, as
+    tab-separated column=value pairs, whether or not a column is shown."""
+    application = application_of(pid)
+    if application is None:
+        return 3
+    windows = [child for child in application if child is not None and child.name == title]
+    if len(windows) != 1:
+        return 3
+    for node in walk(windows[0]):
+        if node.getRole() not in SKIPPED_ROLES:
+            continue
+        table = node.queryTable()
+        columns = [table.getColumnHeader(column).name for column in range(table.nColumns)]
+        for row in range(table.nRows):
+            cells = [table.getAccessibleAt(row, column).name for column in range(table.nColumns)]
+            print("\t".join("%s=%s" % pair for pair in zip(columns, cells)))
+        return 0
     return 3
 
 
@@ -246,6 +286,8 @@ def main(argv):
     command = argv[1]
     if command == "counters":
         return counters(int(argv[2]), argv[3])
+    if command == "rows":
+        return rows(int(argv[2]), argv[3])
     if command == "shows-text":
         return shows_text(int(argv[2]), argv[3])
     if command == "close":
@@ -286,7 +328,8 @@ wait_for_window() {
             window=$found
             return 0
         fi
-        deadline_passed "$until" && fail "no single window titled '$1' of process $2 (found: ${found:-none})"
+        deadline_passed "$until" &&
+            fail "no single window titled '$1' of process $2 (found: ${found:-none})"
         sleep 0.5
     done
 }
@@ -304,7 +347,7 @@ wait_for_text() {
 # code in $exit_code. No window manager runs, so the box is given the keyboard focus directly.
 answer_box() {
     local until=$((SECONDS + deadline_seconds))
-    while kill -0 "$2" 2>/dev/null; do
+    while alive "$2"; do
         if [ -n "$(windows_titled "$box_title" "$2")" ]; then
             timeout 10 xdotool windowfocus --sync "$1" >/dev/null 2>&1 || true
             xdotool key --clearmodifiers Return >/dev/null 2>&1 || true
@@ -316,33 +359,35 @@ answer_box() {
     wait "$2" || exit_code=$?
 }
 
-# --- 1. A private X server, session bus and accessibility bus. ---------------------------------
+# --- A private X server, session bus and accessibility bus. ------------------------------------
 start_job xvfb Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display"
 until=$((SECONDS + deadline_seconds))
 until grep -qE '^[0-9]+$' "$work/display" 2>/dev/null; do
-    kill -0 "$job" 2>/dev/null || fail "Xvfb ended at start-up"
+    alive "$job" || fail "Xvfb ended at start-up"
     deadline_passed "$until" && fail "Xvfb did not report a display"
     sleep 0.2
 done
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 log "X server on $DISPLAY"
 
 start_job dbus dbus-daemon --session --nofork --print-address=3 \
     --address="unix:path=$XDG_RUNTIME_DIR/bus" 3>"$work/bus-address"
 until=$((SECONDS + deadline_seconds))
 until [ -s "$work/bus-address" ]; do
-    kill -0 "$job" 2>/dev/null || fail "the session bus ended at start-up"
+    alive "$job" || fail "the session bus ended at start-up"
     deadline_passed "$until" && fail "the session bus did not start"
     sleep 0.2
 done
-export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus-address")"
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
+export DBUS_SESSION_BUS_ADDRESS
 
 # Qt does not start the accessibility bus itself; it only joins one that is announced.
 start_job at-spi "$launcher" --launch-immediately
 until=$((SECONDS + deadline_seconds))
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'; do
-    kill -0 "$job" 2>/dev/null || fail "at-spi-bus-launcher ended at start-up"
+    alive "$job" || fail "at-spi-bus-launcher ended at start-up"
     deadline_passed "$until" && fail "the accessibility bus was not announced"
     sleep 0.2
 done
@@ -361,24 +406,36 @@ signal.pause()
 '
 until=$((SECONDS + deadline_seconds))
 until grep -q '^tcp ' "$work/listener.log"; do
-    kill -0 "$job" 2>/dev/null || fail "the loopback listener ended at start-up"
+    alive "$job" || fail "the loopback listener ended at start-up"
     deadline_passed "$until" && fail "the loopback listener did not start"
     sleep 0.2
 done
+listener=$job
 log "own sockets: $(head -n 1 "$work/listener.log")"
 
-# --- 2. and 3. The first instance and its window. ----------------------------------------------
+# --- The first instance and its window. -------------------------------------------------------
 started=$SECONDS
 start_job first "$program"
 first=$job
-wait_for_window "$main_title" "$first"
-main_window=$window
-log "main window $main_window of process $first after $((SECONDS - started)) s"
-
-# --- 4. The counters, read through the accessibility bus and checked on screen. ----------------
 until=$((SECONDS + deadline_seconds))
 while :; do
-    kill -0 "$first" 2>/dev/null || fail "the first instance ended"
+    main_window=$(windows_titled "$main_title" "$first")
+    [ -n "$main_window" ] && [ "$(wc -l <<<"$main_window")" -eq 1 ] && break
+    if [ "$isolated" = no ] && [ -n "$(windows_titled "$box_title" "$first")" ]; then
+        fail "the first instance shows a box instead of its window; without a private network" \
+            "namespace a PLinkscope of this user running elsewhere makes it refuse to start"
+    fi
+    alive "$first" || fail "the first instance ended at start-up"
+    deadline_passed "$until" &&
+        fail "no single window titled '$main_title' of process $first (found: ${main_window:-none})"
+    sleep 0.5
+done
+log "main window $main_window of process $first after $((SECONDS - started)) s"
+
+# --- The counters, read through the accessibility bus and checked on screen. -------------------
+until=$((SECONDS + deadline_seconds))
+while :; do
+    alive "$first" || fail "the first instance ended"
     report=$(probe counters "$first" "$main_title" 2>>"$work/probe.log" || true)
     app_count=$(sed -n 's/^app_count=//p' <<<"$report")
     net_count=$(sed -n 's/^net_count=//p' <<<"$report")
@@ -388,10 +445,33 @@ while :; do
         break
     fi
     deadline_passed "$until" &&
-        fail "counters not read as numbers >= 1 (program '${app_count:-?}', connections '${net_count:-?}')"
+        fail "counters not read as numbers >= 1" \
+            "(programs '${app_count:-?}', connections '${net_count:-?}')"
     sleep 1
 done
 log "counters: $app_count programs, $net_count connections"
+if [ "$isolated" = yes ]; then
+    # Only our listener's two sockets exist in this namespace: one program, two rows, and the
+    # rows name our process and ports.
+    if [ "$app_count" -ne 1 ] || [ "$net_count" -ne 2 ]; then
+        fail "expected 1 program and 2 connections in the private namespace," \
+            "read $app_count and $net_count"
+    fi
+    read -r _ tcp_port _ udp_port <"$work/listener.log"
+    rows=$(probe rows "$first" "$main_title" 2>>"$work/probe.log") ||
+        fail "could not read the connection list through the accessibility bus"
+    [ "$(wc -l <<<"$rows")" -eq 2 ] || fail "expected 2 rows in the list, read:"$'\n'"$rows"
+    for expected in "TCP $tcp_port 0.0.0.0 监听" "UDP $udp_port  "; do
+        read -r protocol port remote state <<<"$expected"
+        row=$(grep -F $'\t'"协议=$protocol"$'\t' <<<"$rows" || true)
+        for field in "进程ID=$listener" "本地IP=127.0.0.1" "本地端口=$port" \
+            "目标IP=$remote" "状态=$state"; do
+            [[ $'\t'$row$'\t' == *$'\t'"$field"$'\t'* ]] ||
+                fail "no $protocol row with $field for our listener, rows read:"$'\n'"$rows"
+        done
+    done
+    log "the list shows exactly our listener's TCP port $tcp_port and UDP port $udp_port"
+fi
 grep -qx 'order=left-to-right' <<<"$report" || fail "the sentence is not laid out left to right"
 grep -qx 'app_count_colour=red' <<<"$report" ||
     fail "the program counter is not drawn in red ($(grep app_count_colour <<<"$report"))"
@@ -400,23 +480,24 @@ grep -qx 'net_count_colour=blue' <<<"$report" ||
 grep -qx 'sentence_colour=none' <<<"$report" ||
     fail "the sentence around the counters is coloured ($(grep sentence_colour <<<"$report"))"
 
-# --- 5. A second instance is refused with a box and ends with 0. -------------------------------
+# --- A second instance is refused with a box and ends with 0. ----------------------------------
 start_job second "$program"
 second=$job
 wait_for_window "$box_title" "$second"
 refusal_box=$window
 wait_for_text "$second" "$refusal_text"
-[ -z "$(windows_titled "$main_title" "$second")" ] || fail "the second instance opened a main window"
+[ -z "$(windows_titled "$main_title" "$second")" ] ||
+    fail "the second instance opened a main window"
 log "second instance $second shows '$refusal_text'"
 answer_box "$refusal_box" "$second"
 [ "$exit_code" -eq 0 ] || fail "the second instance ended with $exit_code, not 0"
-kill -0 "$first" 2>/dev/null || fail "the first instance ended with the second"
+alive "$first" || fail "the first instance ended with the second"
 remaining=$(windows_titled "$main_title")
 [ "$remaining" = "$main_window" ] ||
     fail "expected only window $main_window titled '$main_title', found: ${remaining:-none}"
 log "second instance ended with 0; one main window remains"
 
-# --- 6. Closing the first instance asks first; Yes is the default answer. ----------------------
+# --- Closing the first instance asks first; Yes is the default answer. -------------------------
 probe close "$main_window" || fail "could not ask window $main_window to close"
 wait_for_window "$box_title" "$first"
 question_box=$window
