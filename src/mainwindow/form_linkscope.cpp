@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,10 +12,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "file_manager.h"
+#include "form_proc_info.h"
 #include "glyphs.h"
 #include "handler_errors.h"
 #include "process_identity.h"
+#include "process_terminator.h"
 #include "project_addresses.h"
+#include "row_commands.h"
 #include "version_tag.h"
 
 namespace {
@@ -96,6 +101,7 @@ TFormLinkscope::TFormLinkscope(FormLinkscopeSetup setup, QWidget* parent)
     BuildTopPanel();
     BuildList();
     BuildBottomPanel();
+    BuildRowMenu();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -152,10 +158,12 @@ void TFormLinkscope::BuildTopPanel() {
         button->setFixedSize(width, 32);
         row->addWidget(button);
     }
+    connect(BTNHelp, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BTNHelpClick(); }); });
     connect(BTNUpdate, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl(QString::fromStdString(FUpdatePageUrl))); });
+            [this] { RunHandler([this] { BTNUpdateClick(); }); });
     connect(BTNHomePage, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl(QString::fromStdString(FHomePageUrl))); });
+            [this] { RunHandler([this] { BTNHomePageClick(); }); });
 }
 
 void TFormLinkscope::BuildList() {
@@ -207,6 +215,8 @@ void TFormLinkscope::BuildBottomPanel() {
     BTNEndPro->setGeometry(633, 1, 110, 26);
     connect(BTNRefresh, &QPushButton::clicked, this,
             [this] { RunHandler([this] { BTNRefreshClick(); }); });
+    connect(BTNEndPro, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BTNEndProClick(); }); });
 
     struct Option {
         QCheckBox** box;
@@ -262,6 +272,45 @@ void TFormLinkscope::BuildBottomPanel() {
         QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(QString::fromLatin1(kContactAddress)));
     contact->setFont(QFont(QStringLiteral("Verdana"), 8));
     contact->setOpenExternalLinks(true);
+}
+
+void TFormLinkscope::BuildRowMenu() {
+    PmTree = Named(new QMenu(this), "PmTree");
+    struct Item {
+        QAction** action;
+        const char* name;
+        const char* caption;
+        void (TFormLinkscope::*handler)();
+    };
+    const Item items[] = {
+        {&NProcInfo, "NProcInfo", "进程信息", &TFormLinkscope::NProcInfoClick},
+        {nullptr, "N1", nullptr, nullptr},
+        {&NEndProc, "NEndProc", "结束进程(&E)", &TFormLinkscope::NEndProcClick},
+        {nullptr, "N3", nullptr, nullptr},
+        {&NCopy, "NCopy", "拷贝到剪贴板", &TFormLinkscope::NCopyClick},
+        {&NLocate, "NLocate", "定位文件", &TFormLinkscope::NLocateClick},
+        {&NProperty, "NProperty", "属性(&R)", &TFormLinkscope::NPropertyClick},
+    };
+    for (const Item& item : items) {
+        if (item.action == nullptr) {
+            Named(PmTree->addSeparator(), item.name);
+            continue;
+        }
+        QAction* action = Named(PmTree->addAction(QString::fromUtf8(item.caption)), item.name);
+        const auto handler = item.handler;
+        // A triggered action runs only while it is enabled, also when triggered from code.
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        *item.action = action;
+    }
+
+    VTS->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(VTS, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { RunHandler([&] { VTSGetPopupMenu(position); }); });
+    connect(VTS, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& cell) { RunHandler([&] { VTSColumnClick(cell); }); });
+    connect(VTS, &QAbstractItemView::doubleClicked, this,
+            [this] { RunHandler([this] { VTSDblClick(); }); });
 }
 
 void TFormLinkscope::FormCreate() {
@@ -404,4 +453,115 @@ void TFormLinkscope::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+const TMyRec* TFormLinkscope::FocusedRow() const {
+    return list_->Row(list_->FocusedRow());
+}
+
+void TFormLinkscope::PrepareRowMenu(const TMyRec& row) {
+    const bool has_file = RowHasFile(row);
+    for (QAction* action : {NProcInfo, NEndProc, NLocate, NProperty}) {
+        action->setEnabled(has_file);
+    }
+}
+
+void TFormLinkscope::VTSGetPopupMenu(const QPoint& position) {
+    const TMyRec* row = list_->Row(VTS->indexAt(position).row());
+    if (row == nullptr) {
+        return;  // no menu over the empty part of the list
+    }
+    PrepareRowMenu(*row);
+    PmTree->popup(VTS->viewport()->mapToGlobal(position));
+}
+
+void TFormLinkscope::VTSColumnClick(const QModelIndex& cell) {
+    const TMyRec* row = FocusedRow();
+    if (cell.column() != kColumnManage || row == nullptr) {
+        return;
+    }
+    PrepareRowMenu(*row);
+    PmTree->popup(QCursor::pos());
+}
+
+void TFormLinkscope::VTSDblClick() {
+    NProcInfo->trigger();
+}
+
+void TFormLinkscope::BTNEndProClick() {
+    NEndProc->trigger();
+}
+
+void TFormLinkscope::NProcInfoClick() {
+    const TMyRec* row = FocusedRow();
+    if (row == nullptr) {
+        return;
+    }
+    const QPixmap icon = FLargeIcons->Pixmap(FLargeIcons->IconIndexOfFile(row->ExePath));
+    ShowProcInfo(this, *row, icon, [](const std::string& path) { ShowFileInFileManager(path); });
+}
+
+void TFormLinkscope::NEndProcClick() {
+    const TMyRec* focused = FocusedRow();
+    if (focused == nullptr) {
+        return;
+    }
+    const TMyRec row = *focused;  // the questions below let the list change under us
+    if (!RowHasFile(row)) {
+        ShowInformation(FMsgCannotEndSystem);
+        return;
+    }
+    if (IsInSystemDirectory(row.ExePath, FSystemDirUpper)) {
+        QMessageBox question(QMessageBox::Question, QString::fromUtf8(kApplicationTitle),
+                             Text(FMsgConfirmEndSystem), QMessageBox::Yes | QMessageBox::No, this);
+        question.setDefaultButton(QMessageBox::No);
+        if (question.exec() != QMessageBox::Yes) {
+            return;
+        }
+    }
+    // Only the process the row shows is ended: a PID now used by another program counts as
+    // one that cannot be opened.
+    const std::optional<uint32_t> pid = ParseRowPid(row.PID);
+    if (!pid || EndProcessOfRow(*pid, row.ExePath) != EndResult::Ended) {
+        ShowInformation(FMsgEndFailed);
+        return;
+    }
+    BTNRefreshClick();
+}
+
+void TFormLinkscope::NCopyClick() {
+    if (const TMyRec* row = FocusedRow()) {
+        CopyRowToClipboard(*row);
+    }
+}
+
+void TFormLinkscope::NLocateClick() {
+    const TMyRec* row = FocusedRow();
+    if (row != nullptr && IsExistingFile(row->ExePath)) {
+        ShowFileInFileManager(row->ExePath);
+    }
+}
+
+void TFormLinkscope::NPropertyClick() {
+    if (const TMyRec* row = FocusedRow()) {
+        ShowFileProperties(row->ExePath);
+    }
+}
+
+void TFormLinkscope::BTNHelpClick() {
+    OpenDocument(HelpFilePath(QCoreApplication::applicationDirPath().toStdString() + "/"));
+}
+
+void TFormLinkscope::BTNHomePageClick() {
+    OpenDocument(FHomePageUrl);
+}
+
+void TFormLinkscope::BTNUpdateClick() {
+    OpenDocument(FUpdatePageUrl);
+}
+
+void TFormLinkscope::ShowInformation(const std::string& text) {
+    QMessageBox information(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), Text(text),
+                            QMessageBox::Ok, this);
+    information.exec();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -38,6 +40,18 @@ class TFormLinkscope : public QWidget {
     void CBAlwaysTopClick();
     void CBShowInfoClick();
     void VTSHeaderClick(int column);
+    void VTSGetPopupMenu(const QPoint& position);
+    void VTSColumnClick(const QModelIndex& cell);
+    void VTSDblClick();
+    void BTNEndProClick();
+    void NProcInfoClick();
+    void NEndProcClick();
+    void NCopyClick();
+    void NLocateClick();
+    void NPropertyClick();
+    void BTNHelpClick();
+    void BTNHomePageClick();
+    void BTNUpdateClick();
 
   protected:
     void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
@@ -46,6 +60,11 @@ class TFormLinkscope : public QWidget {
     void BuildTopPanel();
     void BuildBottomPanel();
     void BuildList();
+    void BuildRowMenu();
+    // The row menu's commands that need a file follow the row it was last prepared for.
+    void PrepareRowMenu(const TMyRec& row);
+    const TMyRec* FocusedRow() const;
+    void ShowInformation(const std::string& text);
     void FormCreate();
     void LoadSettings();
     void SaveSetting(int tag);
@@ -88,4 +107,11 @@ class TFormLinkscope : public QWidget {
     QCheckBox* CBAlwaysTop = nullptr;
     QCheckBox* CBShowInfo = nullptr;
     QTimer* Timer1 = nullptr;
+
+    QMenu* PmTree = nullptr;
+    QAction* NProcInfo = nullptr;
+    QAction* NEndProc = nullptr;
+    QAction* NCopy = nullptr;
+    QAction* NLocate = nullptr;
+    QAction* NProperty = nullptr;
 };
