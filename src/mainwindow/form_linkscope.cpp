@@ -322,7 +322,7 @@ void TFormLinkscope::FormCreate() {
     if (FAppDir.back() != '/') {
         FAppDir += '/';
     }
-    FSystemDirUpper = UpperAsciiLetters(GetSystemDirectory());
+    FSystemDirUpper = UpperAsciiLetters(SystemProgramsDirectory());
     LoadSettings();
     FLargeIcons = new TImageListEx(QSize(32, 32), this);
     FSmallIcons = new TImageListEx(this);

@@ -56,7 +56,7 @@ void GetFileVersionStrings(const std::string& file_name, std::string& company,
 
 // The folder of the operating system's own programs; ending a process whose file lies there asks
 // for confirmation first.
-std::string GetSystemDirectory();
+std::string SystemProgramsDirectory();
 
 // An opaque handle to the privileges of a process (a token on Windows, a capability state on
 // Linux); pointer-sized on both.

@@ -92,4 +92,4 @@ void GetFileVersionStrings(const std::string& file_name, std::string& company,
     description = std::move(strings.description);
 }
 
-std::string GetSystemDirectory() { return "/usr/sbin"; }
+std::string SystemProgramsDirectory() { return "/usr/sbin"; }
