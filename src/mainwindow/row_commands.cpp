@@ -90,5 +90,11 @@ std::optional<uint32_t> ParseRowPid(std::string_view text) {
 }
 
 std::string HelpFilePath(const std::string& app_dir) {
-    return (std::filesystem::path(app_dir) / kHelpFileName).string();
+    // Joined as bytes: std::filesystem on Windows would re-encode a folder name that is not
+    // ASCII. Qt separates folders with "/" on every platform.
+    std::string path = app_dir;
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path.append(HelpFileName());
 }

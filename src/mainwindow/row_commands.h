@@ -7,8 +7,9 @@
 
 #include "connection_rows.h"
 
-// The name of the help document, looked for beside the executable.
-inline constexpr std::string_view kHelpFileName = "LinkscopeHelp.html";
+// The name of the help document, looked for beside the executable; each platform has its own
+// kind of help document.
+std::string_view HelpFileName();
 
 // The fourteen-line text block about one row that the copy command puts on the clipboard: UTF-8,
 // every line (the last one too) ended by CR LF so that it pastes as lines on any system.

@@ -222,6 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseRowPidTest,
 TEST(HelpFilePathTest, LiesInTheGivenFolder) {
     EXPECT_EQ(HelpFilePath("/opt/linkscope/"), "/opt/linkscope/LinkscopeHelp.html");
     EXPECT_EQ(HelpFilePath("/opt/linkscope"), "/opt/linkscope/LinkscopeHelp.html");
+    // The folder's bytes are kept as they are, whatever their encoding.
+    EXPECT_EQ(HelpFilePath("/opt/\xe4\xb8\xad\xd6\xd0/"),
+              "/opt/\xe4\xb8\xad\xd6\xd0/LinkscopeHelp.html");
 }
 
 }  // namespace

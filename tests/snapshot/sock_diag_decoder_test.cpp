@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <limits>
 
 #include "connection_records.h"
 
@@ -143,6 +144,21 @@ TEST(DecodeSockDiag, UnknownMessageTypesArePassedOver) {
         .Done();
     std::vector<TcpTableRow> rows;
     EXPECT_EQ(DecodeSockDiagTcp(datagram.Bytes(), kOwners, rows).progress, DumpProgress::Done);
+    EXPECT_EQ(rows.size(), 1u);
+}
+
+TEST(DecodeSockDiag, ErrorCodeOfTheLowestIntIsReportedWithoutOverflow) {
+    // Negating this code overflows; a datagram may still carry it.
+    nlmsgerr error{};
+    error.error = std::numeric_limits<int>::min();
+    Datagram datagram;
+    datagram.Socket(AF_INET, 1, "127.0.0.1", 1, "127.0.0.1", 2, 0)
+        .Message(NLMSG_ERROR, &error, sizeof error);
+    std::vector<UdpTableRow> rows;
+    const DumpStep step = DecodeSockDiagUdp(datagram.Bytes(), kOwners, rows);
+    EXPECT_EQ(step.progress, DumpProgress::Error);
+    EXPECT_TRUE(step.error.starts_with("sock_diag: ")) << step.error;
+    EXPECT_GT(step.error.size(), std::string_view("sock_diag: ").size());
     EXPECT_EQ(rows.size(), 1u);
 }
 

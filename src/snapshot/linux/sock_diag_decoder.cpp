@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <limits>
 
 #include "tcp_states.h"
 
@@ -34,7 +35,9 @@ DumpStep WalkDatagram(std::span<const std::byte> datagram, OnSocket on_socket) {
             if (payload.size() >= sizeof code) {
                 std::memcpy(&code, payload.data(), sizeof code);
             }
-            return {DumpProgress::Error, std::string("sock_diag: ") + std::strerror(-code)};
+            // The kernel sends a negated errno; the one code whose negation overflows is none.
+            const int error_number = code == std::numeric_limits<int>::min() ? code : -code;
+            return {DumpProgress::Error, std::string("sock_diag: ") + std::strerror(error_number)};
         }
         if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {
             inet_diag_msg message;
