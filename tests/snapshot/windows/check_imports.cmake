@@ -2,6 +2,7 @@
 #   -DOBJDUMP=<objdump of the target>  -DEXECUTABLE=<file>  -DDLL=<name, any letter case>
 #   -DMODE=EXACTLY -DNAMES=<names>   the imports from DLL are exactly these (empty: none at all)
 #   -DMODE=NONE_OF -DNAMES=<names>   none of these is imported from DLL
+#   -DMODE=ALL_OF -DNAMES=<names>    each of these is imported from DLL
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE}
@@ -48,7 +49,13 @@ elseif(MODE STREQUAL "NONE_OF")
             message(FATAL_ERROR "${EXECUTABLE} imports ${name} from ${DLL} at load time")
         endif()
     endforeach()
+elseif(MODE STREQUAL "ALL_OF")
+    foreach(name IN LISTS NAMES)
+        if(NOT name IN_LIST imports)
+            message(FATAL_ERROR "${EXECUTABLE} does not import ${name} from ${DLL} at load time")
+        endif()
+    endforeach()
 else()
-    message(FATAL_ERROR "MODE must be EXACTLY or NONE_OF, not '${MODE}'")
+    message(FATAL_ERROR "MODE must be EXACTLY, NONE_OF or ALL_OF, not '${MODE}'")
 endif()
 message(STATUS "${DLL} imports of ${EXECUTABLE}: [${imports}]")
